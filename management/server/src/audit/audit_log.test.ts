@@ -152,7 +152,8 @@ test("of a call's input the names that matter are kept, and no secret", () => {
   const names = (method: string, input: unknown) => namesOfInput(method, JSON.stringify(input));
   const command = { commandLine: '"C:\\a b\\net.exe" use /user:x hunter2' };
   expect(names("StartProcess", { execute: command })).toEqual({ program: "C:\\a b\\net.exe" });
-  const items = [{ sourceUri: "https://u:hunter2@host/a.zip?sig=hunter2", to: "C:\\a\u202e" }];
+  const user = `u:${"hunter2".repeat(99)}`;
+  const items = [{ sourceUri: `https://${user}@host/a.zip?sig=hunter2`, to: "C:\\a\u202e" }];
   expect(names("StartDownload", { items, jobId: "j", password: "hunter2" })).toEqual({
     files: ["https://host/a.zip"],
     paths: ["C:\\a\uFFFD"],
